@@ -150,9 +150,18 @@ void compositeRow8(PF_Pixel8* row, std::span<const Color4> source, const Composi
   static const bool wide = processorHasAvx512();
   const bool wideRuns = wide && !isUnder;
 #endif
+  const auto shownAlpha = [&](std::size_t i) {
+    return source[i].a * (spec.opacity * (matte != nullptr ? matte[i] : 1.0f));
+  };
   for (std::size_t i = 0; i < source.size(); ++i) {
+    // Pixels that add nothing (the inside of a frame picture, the corners of a turned screen's
+    // box) are passed over in a tight loop: none of the paths below would write them.
+    if (shownAlpha(i) <= 0.0f) {
+      while (i + 1 < source.size() && shownAlpha(i + 1) <= 0.0f) ++i;
+      continue;
+    }
 #if PLENORIUM_AVX512_PATHS
-    if (wideRuns && source[i].a * (spec.opacity * (matte != nullptr ? matte[i] : 1.0f)) >= NEARLY_OPAQUE) {
+    if (wideRuns && shownAlpha(i) >= NEARLY_OPAQUE) {
       const std::size_t stored = storeOpaqueRun8Avx512(row + i, &source[i], source.size() - i, spec.opacity,
                                                        matte != nullptr ? matte + i : nullptr);
       if (stored > 0) {

@@ -240,9 +240,20 @@ Span sampleRow(const WarpSource& warp, A_long y, A_long x0, std::span<Color4> ou
   if (src.isUniform()) {
     const auto& c = src.uniformColor();
     const Color4 colour = premultiply(Color4{c[0], c[1], c[2], c[3]});
-    for (std::size_t i = span.first; i < span.last; ++i, fu += du, fv += dv) {
+    const auto edgeSample = [&](std::size_t i) {
       out[i] = colour * (edgeCoverage(position(fu), width, reachU) * edgeCoverage(position(fv), height, reachV));
-    }
+    };
+    // Between the row's edges the coverage is 1 and every sample is the colour itself.
+    const Span whole = wholeSpan(span, position(fu), static_cast<double>(du) / POSITION_ONE, width, reachU,
+                                 position(fv), static_cast<double>(dv) / POSITION_ONE, height, reachV);
+    std::size_t i = span.first;
+    for (; i < whole.first; ++i, fu += du, fv += dv) edgeSample(i);
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(i), out.begin() + static_cast<std::ptrdiff_t>(whole.last),
+              colour);
+    const auto skipped = static_cast<std::int64_t>(whole.last - i);
+    fu += du * skipped;
+    fv += dv * skipped;
+    for (i = std::max(i, whole.last); i < span.last; ++i, fu += du, fv += dv) edgeSample(i);
     return span;
   }
   const std::int64_t lastU = static_cast<std::int64_t>(reducedWidth - 1) << 32;

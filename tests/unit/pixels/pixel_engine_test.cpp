@@ -594,6 +594,51 @@ TEST(CompositeRow, OpaqueRunsPartialAndClearPixelsEachGetTheirOwnResult) {
   }
 }
 
+// A row mixing runs of pixels that show nothing (transparent, under a matte of 0, negative alpha)
+// with opaque, translucent and not-a-number ones, at two opacities, with and without a matte, gives
+// every pixel the bytes it gets when composited on its own: a run passed over ends exactly at the
+// next pixel that shows.
+TEST(CompositeRow, RowsGiveEachPixelTheBytesItGetsOnItsOwn) {
+  constexpr int N = 61;
+  std::vector<Color4> source(N);
+  std::vector<float> matte(N);
+  for (int x = 0; x < N; ++x) {
+    const int kind = (x * 7 + x / 5) % 6;
+    const float a = kind == 0   ? 0.0f
+                    : kind == 1 ? 1.0f
+                    : kind == 2 ? 0.35f
+                    : kind == 3 ? -0.2f
+                    : kind == 4 ? 0.0f
+                                : 0.8f;
+    source[x] = premultiply(Color4{a, (x * 37 % 256) / 255.0f, (x * 91 % 256) / 255.0f, (x * 13 % 256) / 255.0f});
+    matte[x] = x % 9 < 3 ? 0.0f : x % 9 == 4 ? 0.5f : 1.0f;
+  }
+  source[N - 1] = Color4{};  // a run reaching the row's end
+  source[17] = Color4{std::nanf(""), 0.5f, 0.5f, 0.5f};
+  const auto background = [](int x, int) { return x % 4 == 0 ? Color4{} : Color4{0.7f, 0.3f, 0.8f, 0.1f}; };
+  for (const float opacity : {1.0f, 0.6f}) {
+    for (const bool withMatte : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << opacity << (withMatte ? " with matte" : ""));
+      World whole(PixelDepth::U8, N, 1), single(PixelDepth::U8, N, 1), matteWorld(PixelDepth::U8, N, 1);
+      paint(whole, background);
+      paint(single, background);
+      paint(matteWorld, [&](int x, int) { return Color4{matte[x], 1, 1, 1}; });
+      CompositeSpec spec{};
+      spec.opacity = opacity;
+      if (withMatte) spec.mask = &matteWorld;
+      std::vector<float> scratch(N);
+      compositePremultipliedRow(whole, 0, 0, source, spec, scratch);
+      for (int x = 0; x < N; ++x) {
+        compositePremultipliedRow(single, 0, x, std::span<const Color4>(&source[x], 1), spec, scratch);
+      }
+      for (int x = 0; x < N; ++x) {
+        EXPECT_EQ(0, std::memcmp(&pixelRow<PixelDepth::U8>(whole, 0)[x], &pixelRow<PixelDepth::U8>(single, 0)[x], 4))
+            << "pixel " << x;
+      }
+    }
+  }
+}
+
 #if PLENORIUM_AVX512_PATHS
 // Opaque runs written sixteen at a time give each pixel the bytes it gets on its own: alpha at 1 and
 // just under it, colour above alpha (clamped), shown at full opacity and at an opacity that keeps
