@@ -147,6 +147,7 @@ PLENORIUM_AVX512 inline void sum16Avx512(const WeightedRows& rows, std::size_t i
   // rule forms as alpha times w, so the tail may take the general rule for any pixel.
   const auto termsOf = [&](int k, __m512(&terms)[4]) PLENORIUM_AVX512 {
     const PF_Pixel8* row = rows.rows[k] + i;
+    if (rows.nextRows != 0) _mm_prefetch(reinterpret_cast<const char*>(row) + rows.nextRows, _MM_HINT_T0);
     const float w = pixelWeight(rows.weights[k]);
     bool opaque = false;
     if constexpr (!TAIL) {

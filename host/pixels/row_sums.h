@@ -20,6 +20,9 @@ struct WeightedRows {
   const float* weights;
   int count;
   bool afterEarlierRows;  // add to the sums in `column` rather than start them
+  // Bytes from each row to the row the next destination row reads in its place, asked for while
+  // this one is summed (0: none). Only a hint: the sums do not depend on it.
+  std::ptrdiff_t nextRows = 0;
 };
 
 // column[i] = (column[i] +) Σ_k weights[k] · (premultiplied, normalised pixel i of rows[k]), added

@@ -95,8 +95,8 @@ void accumulateRow(const typename Channel<D>::Pixel* row, std::size_t count, flo
 // The vertical pass over `span` columns from `spanBegin`: the source rows `rows` names, weighted
 // and summed into `column`.
 template <PixelDepth D>
-void sumRows(const World& src, const Taps& ys, const TapRange& rows, A_long spanBegin, std::size_t span,
-             std::span<Lanes> column) {
+void sumRows(const World& src, const Taps& ys, const TapRange& rows, const TapRange* nextRows, A_long spanBegin,
+             std::size_t span, std::span<Lanes> column) {
   if (rows.count == 0) {
     std::fill(column.begin(), column.begin() + static_cast<std::ptrdiff_t>(span), Lanes{});
     return;
@@ -109,7 +109,12 @@ void sumRows(const World& src, const Taps& ys, const TapRange& rows, A_long span
       const A_long count = std::min(BLOCK, rows.count - from);
       std::array<const PF_Pixel8*, BLOCK> pointers{};
       for (A_long k = 0; k < count; ++k) pointers[k] = pixelRow<D>(src, rows.first + from + k) + spanBegin;
-      sum(WeightedRows{pointers.data(), ys.weights.data() + rows.offset + from, static_cast<int>(count), from > 0},
+      // The rows the next destination row reads come from memory while these are summed.
+      const std::ptrdiff_t ahead = nextRows != nullptr && nextRows->count >= rows.count
+                                       ? static_cast<std::ptrdiff_t>(nextRows->first - rows.first) * src.rowBytes()
+                                       : 0;
+      sum(WeightedRows{pointers.data(), ys.weights.data() + rows.offset + from, static_cast<int>(count), from > 0,
+                       ahead},
           span, column.data());
     }
   } else {
@@ -148,7 +153,9 @@ void resampleRow(const World& src, const Taps& xs, const Taps& ys, const PF_LRec
   const A_long spanBegin = cols.spanBegin;
   const std::size_t span = cols.span();
   // Vertical pass: weighted premultiplied rows of the source, over the columns any pixel reads.
-  sumRows<D>(src, ys, ys.ranges[static_cast<std::size_t>(y - area.top)], spanBegin, span, column);
+  const auto index = static_cast<std::size_t>(y - area.top);
+  const TapRange* next = index + 1 < ys.ranges.size() ? &ys.ranges[index + 1] : nullptr;
+  sumRows<D>(src, ys, ys.ranges[index], next, spanBegin, span, column);
   // Horizontal pass.
   static const SumColumns sumColumns = fastestSumColumns();
   sumColumns(column.data(), spanBegin, xs.ranges.data() + cols.begin, xs.weights.data(), cols.end - cols.begin, out);
