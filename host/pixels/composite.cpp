@@ -293,6 +293,29 @@ PLENORIUM_AVX512 std::size_t storeOpaqueRun8Avx512(PF_Pixel8* row, const Color4*
   return i;
 }
 
+PLENORIUM_AVX512 std::size_t hidingRun8Avx512(const PF_Pixel8* source, const float* matte, std::size_t count) {
+  const __m512i alphaBytes = _mm512_set1_epi32(0xFF);
+  const __m512 one = _mm512_set1_ps(1.0f);
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m512i pixels = _mm512_loadu_si512(source + i);
+    if (_mm512_cmpneq_epi32_mask(_mm512_and_si512(pixels, alphaBytes), alphaBytes) != 0) break;
+    if (matte != nullptr && _mm512_cmp_ps_mask(_mm512_loadu_ps(matte + i), one, _CMP_NEQ_UQ) != 0) break;
+  }
+  return i;
+}
+
+PLENORIUM_AVX512 std::size_t alphaMatte8Avx512(const PF_Pixel8* row, float* out, std::size_t count) {
+  const __m512i low = _mm512_set1_epi32(0xFF);
+  const __m512 scale = _mm512_set1_ps(1.0f / 255.0f);
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m512i pixels = _mm512_loadu_si512(row + i);
+    _mm512_storeu_ps(out + i, _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_and_si512(pixels, low)), scale));
+  }
+  return i;
+}
+
 PLENORIUM_AVX512_CODE_END
 
 #endif
@@ -330,6 +353,12 @@ bool overSameDepthRow(const World& src, A_long sy, A_long sx0, World& dst, A_lon
     for (std::size_t i = begin; i < count; ++i) {
       if (full && hides(i)) {
         std::size_t end = i + 1;
+#if PLENORIUM_AVX512_PATHS
+        if constexpr (D == PixelDepth::U8) {
+          static const bool wide = processorHasAvx512();
+          if (wide) end += hidingRun8Avx512(s + end, matte != nullptr ? matte + end : nullptr, count - end);
+        }
+#endif
         while (end < count && hides(end)) ++end;
         std::memcpy(d + i, s + i, (end - i) * sizeof(Pixel));
         i = end - 1;
@@ -368,6 +397,15 @@ void maskRow(const CompositeSpec& spec, A_long y, A_long x0, std::span<float> ou
     const auto* row = pixelRow<D>(*m, my);
     if (!(spec.maskFlags & PF_MaskFlag_LUMINANCE)) {
       A_long i = first;
+#if PLENORIUM_AVX512_PATHS
+      if constexpr (D == PixelDepth::U8) {
+        static const bool wide = processorHasAvx512();
+        if (wide && last > i) {
+          i += static_cast<A_long>(alphaMatte8Avx512(row + i + shift, &out[static_cast<std::size_t>(i)],
+                                                     static_cast<std::size_t>(last - i)));
+        }
+      }
+#endif
 #if defined(__SSE2__)
       if constexpr (D == PixelDepth::U8) {
         // Four alphas at a time: each pixel's first byte, as an integer, times the same factor

@@ -40,6 +40,13 @@ void maskRow(const CompositeSpec& spec, A_long y, A_long x0, std::span<float> ou
 // Only on a processor that has AVX-512 F, BW and VL (processorHasAvx512 in row_sums.h).
 std::size_t storeOpaqueRun8Avx512(PF_Pixel8* row, const Color4* source, std::size_t count, float opacity,
                                   const float* matte);
+// How many of the leading pixels of `source` are opaque (alpha 255) under a matte value of exactly
+// 1 (or under none, when `matte` is null), counted sixteen at a time: a multiple of sixteen, the
+// first group holding a pixel that is not ends the count. The same processors only.
+std::size_t hidingRun8Avx512(const PF_Pixel8* source, const float* matte, std::size_t count);
+// out[i] = alpha of row[i] / 255 for i in [0, count), sixteen at a time, as one at a time gives
+// it; returns how many were written, a multiple of sixteen. The same processors only.
+std::size_t alphaMatte8Avx512(const PF_Pixel8* row, float* out, std::size_t count);
 #endif
 
 }  // namespace plenorium::host

@@ -405,6 +405,37 @@ TEST_F(PixelEngineTest, TransfersOfOneDepthCompositeAsThePixelByPixelRule) {
   }
 }
 
+// Long runs of opaque pixels under a full matte are found many pixels at a time: a run must end
+// exactly at the one pixel in it that is translucent or half hidden by the matte, wherever in a
+// group of pixels that falls.
+TEST_F(PixelEngineTest, LongOpaqueRunsEndAtTheFirstPixelThatShowsWhatIsBehind) {
+  constexpr A_long W = 100, H = 20;
+  World src(PixelDepth::U8, W, H);
+  paint(src, [](int x, int y) {
+    Color4 c = noise(x, y);
+    c.a = x == 17 + 3 * y ? 0.5f : 1.0f;
+    return c;
+  });
+  World mask(PixelDepth::U8, W, H);
+  paint(mask, [](int x, int y) { return Color4{x == 60 + 2 * y ? 0.5f : 1.0f, 1, 1, 1}; });
+  for (const World* matte : {static_cast<const World*>(nullptr), static_cast<const World*>(&mask)}) {
+    SCOPED_TRACE(matte != nullptr ? "with matte" : "without matte");
+    CompositeSpec spec;
+    spec.mask = matte;
+    World fast(PixelDepth::U8, W, H), rule(PixelDepth::U8, W, H);
+    paint(fast, [](int x, int y) { return noise(y, x); });
+    paint(rule, [](int x, int y) { return noise(y, x); });
+    engine.transferRect(src, PF_LRect{0, 0, W, H}, fast, 0, 0, spec);
+    std::vector<Color4> row(W);
+    std::vector<float> scratch(W);
+    for (A_long y = 0; y < H; ++y) {
+      for (A_long x = 0; x < W; ++x) row[static_cast<std::size_t>(x)] = pixelAt(src, x, y);
+      compositeStraightRow(rule, y, 0, row, spec, scratch);
+    }
+    EXPECT_TRUE(samePixels(fast, rule));
+  }
+}
+
 TEST_F(PixelEngineTest, NothingIsWrittenOutsideTheDestinationRectangle) {
   for (PixelDepth depth : DEPTHS) {
     World src(depth, 64, 64);
