@@ -305,6 +305,24 @@ PLENORIUM_AVX512 std::size_t hidingRun8Avx512(const PF_Pixel8* source, const flo
   return i;
 }
 
+PLENORIUM_AVX512 void trimClearMatteAvx512(const float* matte, std::size_t& begin, std::size_t& end) {
+  const __m512 zero = _mm512_setzero_ps();
+  for (; begin + 16 <= end; begin += 16) {
+    const __mmask16 shown = _mm512_cmp_ps_mask(_mm512_loadu_ps(matte + begin), zero, _CMP_NEQ_UQ);
+    if (shown != 0) {
+      begin += static_cast<std::size_t>(__builtin_ctz(shown));
+      break;
+    }
+  }
+  for (; end >= begin + 16; end -= 16) {
+    const __mmask16 shown = _mm512_cmp_ps_mask(_mm512_loadu_ps(matte + end - 16), zero, _CMP_NEQ_UQ);
+    if (shown != 0) {
+      end -= static_cast<std::size_t>(__builtin_clz(static_cast<unsigned>(shown)) - 16);
+      break;
+    }
+  }
+}
+
 PLENORIUM_AVX512 std::size_t alphaMatte8Avx512(const PF_Pixel8* row, float* out, std::size_t count) {
   const __m512i low = _mm512_set1_epi32(0xFF);
   const __m512 scale = _mm512_set1_ps(1.0f / 255.0f);
@@ -338,6 +356,10 @@ bool overSameDepthRow(const World& src, A_long sy, A_long sx0, World& dst, A_lon
   // last pixel that shows anything (a turned screen's matte is empty in the corners of its box).
   std::size_t begin = 0;
   if (matte != nullptr) {
+#if PLENORIUM_AVX512_PATHS
+    static const bool wide = processorHasAvx512();
+    if (wide) trimClearMatteAvx512(matte, begin, count);
+#endif
     while (begin < count && matte[begin] == 0.0f) ++begin;
     while (count > begin && matte[count - 1] == 0.0f) --count;
   }

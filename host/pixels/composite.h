@@ -44,6 +44,10 @@ std::size_t storeOpaqueRun8Avx512(PF_Pixel8* row, const Color4* source, std::siz
 // 1 (or under none, when `matte` is null), counted sixteen at a time: a multiple of sixteen, the
 // first group holding a pixel that is not ends the count. The same processors only.
 std::size_t hidingRun8Avx512(const PF_Pixel8* source, const float* matte, std::size_t count);
+// [begin, end) of `matte` narrowed from both sides past values of exactly 0 (not NaN), sixteen at
+// a time: the ends move while a whole group of sixteen is 0, and stop at the pixel that is not, or
+// where fewer than sixteen are left (the caller goes on one at a time). The same processors only.
+void trimClearMatteAvx512(const float* matte, std::size_t& begin, std::size_t& end);
 // out[i] = alpha of row[i] / 255 for i in [0, count), sixteen at a time, as one at a time gives
 // it; returns how many were written, a multiple of sixteen. The same processors only.
 std::size_t alphaMatte8Avx512(const PF_Pixel8* row, float* out, std::size_t count);

@@ -405,9 +405,10 @@ TEST_F(PixelEngineTest, TransfersOfOneDepthCompositeAsThePixelByPixelRule) {
   }
 }
 
-// Long runs of opaque pixels under a full matte are found many pixels at a time: a run must end
-// exactly at the one pixel in it that is translucent or half hidden by the matte, wherever in a
-// group of pixels that falls.
+// Long runs of opaque pixels under a full matte, and the stretches of a row the matte hides, are
+// found many pixels at a time: a run must end exactly at the one pixel in it that is translucent
+// or half hidden by the matte, and a hidden stretch at the first pixel the matte shows, wherever
+// in a group of pixels that falls.
 TEST_F(PixelEngineTest, LongOpaqueRunsEndAtTheFirstPixelThatShowsWhatIsBehind) {
   constexpr A_long W = 100, H = 20;
   World src(PixelDepth::U8, W, H);
@@ -417,7 +418,10 @@ TEST_F(PixelEngineTest, LongOpaqueRunsEndAtTheFirstPixelThatShowsWhatIsBehind) {
     return c;
   });
   World mask(PixelDepth::U8, W, H);
-  paint(mask, [](int x, int y) { return Color4{x == 60 + 2 * y ? 0.5f : 1.0f, 1, 1, 1}; });
+  paint(mask, [](int x, int y) {
+    const float shown = x < 20 + y || x >= 85 - y ? 0.0f : x == 40 + y ? 0.5f : 1.0f;
+    return Color4{shown, 1, 1, 1};
+  });
   for (const World* matte : {static_cast<const World*>(nullptr), static_cast<const World*>(&mask)}) {
     SCOPED_TRACE(matte != nullptr ? "with matte" : "without matte");
     CompositeSpec spec;
